@@ -51,10 +51,10 @@ protected:
         errors.str("");
         return PublishClient({client.string(), out.string(), version, 2, key}, report, errors);
     }
-    int Verify(const std::string& key = "") {
+    int Verify(const std::string& key = "", const std::string& launcherKey = "") {
         report.str("");
         errors.str("");
-        return VerifyTree(out.string(), 2, key, report, errors);
+        return VerifyTree(out.string(), 2, key, launcherKey, report, errors);
     }
     void ExpectVerifyFinds(const std::string& message, const std::string& key = "") {
         EXPECT_EQ(Verify(key), kExitProblems) << message;
@@ -207,17 +207,17 @@ TEST_F(PublishTree, VersionsBumpAndAChangedClientNeedsANewOne) {
 }
 
 TEST_F(PublishTree, KeygenPairAndSignedManifestsAsOpensslSignsThem) {
-    const fs::path made = root / "keys";
-    ASSERT_EQ(MakeKeyPair(made.string(), report, errors), kExitOk) << errors.str();
-    const std::string pem = ReadBytes(made / "release_private.pem");
+    const std::string made = (root / "keys").string(), madePrivate = made + "/release_private.pem",
+                      madePublic = made + "/release_public.der";
+    ASSERT_EQ(MakeKeyPair(made, report, errors), kExitOk) << errors.str();
+    const std::string pem = ReadBytes(madePrivate);
     EXPECT_EQ(pem.rfind("-----BEGIN PRIVATE KEY-----\n", 0), 0u);  // PKCS#8, not encrypted
-    EXPECT_EQ(fs::status(made / "release_private.pem").permissions() & fs::perms::all,
+    EXPECT_EQ(fs::status(madePrivate).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    Openssl("pkey -in " + (made / "release_private.pem").string() + " -pubout -outform DER -out " +
-            (root / "derived.der").string());
-    EXPECT_EQ(ReadBytes(made / "release_public.der"), ReadBytes(root / "derived.der"));
-    EXPECT_EQ(MakeKeyPair(made.string(), report, errors), kExitProblems);
-    EXPECT_EQ(ReadBytes(made / "release_private.pem"), pem);
+    Openssl("pkey -in " + madePrivate + " -pubout -outform DER -out " + made + "/derived.der");
+    EXPECT_EQ(ReadBytes(madePublic), ReadBytes(made + "/derived.der"));
+    EXPECT_EQ(MakeKeyPair(made, report, errors), kExitProblems);
+    EXPECT_EQ(ReadBytes(madePrivate), pem);
 
     WriteBytes(client / "a.txt", "abc");
     WriteBytes(client / "big.pak", "");
@@ -229,7 +229,13 @@ TEST_F(PublishTree, KeygenPairAndSignedManifestsAsOpensslSignsThem) {
         "big.pak|52428801|390859d3b1d67cefd03364e66b885bc13ba8a371\n";
     EXPECT_EQ(ReadBytes(Served("manifest.txt")), body + OpensslSignatureLine(body) + "\n");
     EXPECT_EQ(Verify(publicKey), kExitOk) << errors.str();
-    ExpectVerifyFinds("signature does not match", (made / "release_public.der").string());
+    ExpectVerifyFinds("signature does not match", madePublic);
+    // After a key change the offer is the launcher that brought the new key, under the old.
+    WriteBytes(made + "/new.exe", "MZ" + std::string(62, 'x'));
+    ASSERT_EQ(ShipLauncher({"7", madePrivate, made + "/new.exe", out.string()}, report, errors),
+              kExitOk);
+    ExpectVerifyFinds("\"skh-share/patcher_version.txt\": the signature", publicKey);
+    EXPECT_EQ(Verify(publicKey, madePublic), kExitOk) << errors.str();
 
     // Republishing the same files under the same version still counts up.
     ASSERT_EQ(Publish("2026.1", privateKey), kExitOk) << errors.str();
